@@ -101,36 +101,40 @@ void readHotlist() {
     winTop = parseNumber(nextListLine());
     winLeft = parseNumber(nextListLine());
 
-    std::vector<std::string> lines;
-    for (;;) {
+    // The collection ends with its first line that begins with a caret, or with the end mark; its lines are
+    // taken as they are read, so that no more than three are held besides the entries.
+    bool ended = false;
+    const auto take = [&ended]() -> std::string {
+        if (ended) return kEndMark;
         std::string line = nextListLine();
         if (line[0] == '^') {
-            lines.push_back(std::move(line));
-            break;
+            ended = true;
+            return line;
         }
         if (line.back() == '\n') line.pop_back();
-        lines.push_back(std::move(line));
+        return line;
+    };
+
+    std::int64_t count = 0;
+    std::string first = take();
+    std::string second = take();
+    while (first[0] != '^' && second[0] != '^') {
+        std::string third = take();
+        hotlistEntries.push_back(std::move(first));
+        hotlistEntries.push_back(std::move(second));
+        ++count;
+        if (third[0] == '"') {
+            hotlistEntries.push_back(std::move(third));
+            first = take();
+        } else {
+            hotlistEntries.emplace_back();
+            first = std::move(third);
+        }
+        second = take();
     }
 
     rt->close_file(listFile);
     listFile = runtime::kNoFile;
-
-    // The collection ends with its only line that begins with a caret, so i + 1 and i + 2 always exist when
-    // they are looked at.
-    std::int64_t count = 0;
-    std::size_t i = 0;
-    while (lines[i][0] != '^' && lines[i + 1][0] != '^') {
-        hotlistEntries.push_back(std::move(lines[i]));
-        hotlistEntries.push_back(std::move(lines[i + 1]));
-        ++count;
-        if (lines[i + 2][0] == '"') {
-            hotlistEntries.push_back(std::move(lines[i + 2]));
-            i += 3;
-        } else {
-            hotlistEntries.emplace_back();
-            i += 2;
-        }
-    }
 
     for (std::int64_t filler = count; filler < kButtons; ++filler) {
         hotlistEntries.push_back(kFillerCaption);

@@ -42,6 +42,18 @@ std::optional<std::string> LineReader::next() {
         }
 
         const char* lineFeed = find(start, stop, '\n');
+        // The common line, whole in the buffer and ending in CR LF, with no other carriage return and no byte
+        // 26: copied once into a string of its final size.
+        if (lineFeed != nullptr && lineFeed > start && lineFeed[-1] == '\r') {
+            const char* textEnd = lineFeed - 1;
+            if (find(start, textEnd, '\r') == nullptr && find(start, textEnd, kEndOfFile) == nullptr) {
+                line.reserve(line.size() + static_cast<std::size_t>(textEnd - start) + 1);
+                line.append(start, textEnd);
+                line += '\n';
+                position_ += static_cast<std::size_t>(lineFeed - start) + 1;
+                return line;
+            }
+        }
         const char* scanEnd = lineFeed != nullptr ? lineFeed : stop;
         const char* carriageReturn = find(start, scanEnd, '\r');
         const char* endOfFile = find(start, carriageReturn != nullptr ? carriageReturn : scanEnd, kEndOfFile);
