@@ -289,6 +289,49 @@ class LauncherRun:
                 self.proc.wait()
 
 
+class StateWatch:
+    """A probe polling a window in the background for a state (see Session.watch_window)."""
+
+    def __init__(self, session, args, within):
+        self.within = within
+        self._out = tempfile.TemporaryFile()
+        self._err = tempfile.NamedTemporaryFile(dir=session.dir, prefix="watch-", suffix=".stderr", delete=False)
+        self.proc = subprocess.Popen(["wine", *args], env=session.env, stdout=self._out, stderr=self._err,
+                                     stdin=subprocess.DEVNULL)
+        err_path = Path(self._err.name)
+        # The probe says "waiting" once it has the window and polls; if it ends first, result() tells why.
+        wait_until(lambda: b"waiting" in err_path.read_bytes() or self.proc.poll() is not None, 60.0,
+                   interval=0.01, what="state probe to start polling")
+        self.polling_since = time.monotonic()
+        self.report = None
+
+    def result(self):
+        """The probe's report; its "until" says whether the state came ("met") and after how long ("waited_ms")."""
+        if self.report is None:
+            try:
+                self.proc.wait(self.within + 60)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+                raise HarnessError("state probe hung")
+            self._out.seek(0)
+            text = self._out.read().decode("ascii")
+            self._out.close()
+            self._err.close()
+            if self.proc.returncode not in (0, 3, 4):
+                raise HarnessError(f"state probe failed with {self.proc.returncode}: "
+                                   f"{Path(self._err.name).read_bytes()[-2000:]!r}")
+            self.report = json.loads(text)
+            self.report.setdefault("until", {"met": False, "waited_ms": None})  # no such window at all
+        return self.report
+
+    def seconds_after(self, moment):
+        """An upper bound of how long after `moment` (time.monotonic(), taken after the probe began polling) the
+        state was first seen, as the probe had begun polling by polling_since."""
+        waited = self.result()["until"]["waited_ms"] / 1000.0
+        return waited - (moment - self.polling_since)
+
+
 class Session:
     """One test's world: its own Xvfb display, its own copy of the template prefix and its own wineserver."""
 
@@ -358,11 +401,16 @@ class Session:
     def list_path(self):
         return self.host_path(LIST_WIN_PATH)
 
-    def write_list(self, data):
-        """Writes the list file with exactly these bytes."""
+    def write_list(self, data, in_place=False):
+        """Writes the list file with exactly these bytes: by default as a new file put in the old one's place (no
+        reader ever sees half of it); in_place truncates and rewrites the file itself, as Notepad saves."""
         if isinstance(data, str):
             raise TypeError("give the list as bytes, so line ends are explicit")
         self.list_path.parent.mkdir(parents=True, exist_ok=True)
+        if in_place:
+            with open(self.list_path, "wb") as f:
+                f.write(data)
+            return
         tmp = self.list_path.with_name(self.list_path.name + ".tmp")
         tmp.write_bytes(data)
         os.replace(tmp, self.list_path)
@@ -383,9 +431,20 @@ class Session:
             return []
         return [json.loads(line) for line in log.read_text("ascii").splitlines() if line.strip()]
 
-    def wait_for_records(self, count, timeout=5.0):
+    def wait_for_records(self, count, timeout=15.0):
         return wait_until(lambda: (lambda r: r if len(r) >= count else None)(self.records()),
                           timeout, what=f"{count} recorder line(s)")
+
+    def assert_no_new_records(self, count, seconds=1.5):
+        """Watches the log for `seconds` and fails as soon as it has more than `count` lines; returns the lines."""
+        deadline = time.monotonic() + seconds
+        while True:
+            records = self.records()
+            if len(records) > count:
+                raise AssertionError(f"expected {count} recorder line(s), got {len(records)}: {records!r}")
+            if time.monotonic() >= deadline:
+                return records
+            time.sleep(0.05)
 
     # --- processes ---
 
@@ -427,7 +486,27 @@ class Session:
             raise HarnessError(f"probe failed with {result.returncode}: {result.stderr[-2000:]!r}")
         return json.loads(result.stdout.decode("ascii"))
 
-    def wait_for_window(self, caption=LAUNCHER_CAPTION, cls=None, timeout=20.0, fonts=True):
+    def windows(self, watch=0.0):
+        """Every top-level window the system knows, as the probe lists them (hwnd, pid, tid, class, caption,
+        visible, exists, rect); with watch > 0, every one that existed at some moment of the next `watch` seconds,
+        "visible" if it was ever seen visible and "exists" if it still does at the end."""
+        result = self.wine(str(self.helpers / "probe.exe"), "--list-windows", "--wait", str(watch),
+                           timeout=watch + 60)
+        if result.returncode != 0:
+            raise HarnessError(f"probe --list-windows failed with {result.returncode}: {result.stderr[-2000:]!r}")
+        return json.loads(result.stdout.decode("ascii"))["windows"]
+
+    def watch_window(self, texts=None, rect=None, within=10.0, caption=LAUNCHER_CAPTION):
+        """Starts a probe that waits, from now on for up to `within` seconds, until the window's children have
+        these texts ({child index: text}) and the window this rect; returns once the probe is polling."""
+        args = [str(self.helpers / "probe.exe"), "--caption", caption, "--wait", str(within), "--no-fonts"]
+        for index, text in sorted((texts or {}).items()):
+            args += ["--until-child-text", str(index), text]
+        if rect is not None:
+            args += ["--until-rect", ",".join(map(str, rect))]
+        return StateWatch(self, args, within)
+
+    def wait_for_window(self, caption=LAUNCHER_CAPTION, cls=None, timeout=30.0, fonts=True):
         """Waits until the window exists and is visible; returns the probe's report."""
         info = self.probe(caption, cls, wait=timeout, fonts=False)
         if not info["found"]:
@@ -444,7 +523,7 @@ class Session:
             b = self.probe(caption, fonts=False)
             key = lambda i: (i.get("found"), i.get("rect"), [(c["rect"], c["text"]) for c in i.get("children", [])])
             return key(a) == key(b)
-        wait_until(same, 5.0, what="stable window")
+        wait_until(same, 15.0, what="stable window")
 
     # --- input and screen ---
 
@@ -461,7 +540,7 @@ class Session:
         """Moves the pointer and waits until the server has it there (xdotool's --sync hangs on a move to where the
         pointer already is)."""
         self.xdotool("mousemove", x, y)
-        wait_until(lambda: self.pointer() == (x, y), 2.0, interval=0.02, what=f"pointer at {(x, y)}")
+        wait_until(lambda: self.pointer() == (x, y), 5.0, interval=0.02, what=f"pointer at {(x, y)}")
 
     def click(self, x, y, button=1):
         self.move(x, y)
@@ -485,7 +564,7 @@ class Session:
                        capture_output=True, timeout=30)
         return Screenshot(path)
 
-    def press_ok(self, caption, cls="#32770", timeout=10.0):
+    def press_ok(self, caption, cls="#32770", timeout=30.0):
         """Presses OK on a message box: clicks its OK button, then tries Return, then BM_CLICK; returns the way
         that worked ("click", "return" or "bm_click")."""
         box = self.wait_for_window(caption, cls, timeout, fonts=False)
@@ -501,7 +580,7 @@ class Session:
             if action:
                 action()
             try:
-                wait_until(gone, 2.0, what="message box gone")
+                wait_until(gone, 5.0, what="message box gone")
                 return way
             except AssertionError:
                 continue

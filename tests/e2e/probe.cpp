@@ -1,7 +1,12 @@
 // Finds a top-level window by caption and prints, as one JSON object, what the system reports about it and its children.
 //
 // Usage: probe.exe [--caption TEXT] [--class NAME] [--wait SECONDS] [--no-fonts] [--press-button TEXT]
-// Exit status: 0 window found, 3 no window, 2 bad arguments.
+//        probe.exe ... [--until-child-text INDEX TEXT]... [--until-rect L,T,R,B]
+//        probe.exe --list-windows [--wait SECONDS]
+// Exit status: 0 window found, 3 no window, 4 window found but not in the state waited for (the --until-... options
+// wait up to --wait seconds more for those child texts and that window rect), 2 bad arguments.
+// With --list-windows it prints every top-level window instead ({"windows": [...]}, each with its owning process
+// and thread), every one seen during the wait when one is given, and exits with 0.
 
 #include "probeproto.h"
 
@@ -23,6 +28,10 @@ struct Options {
     double waitSeconds = 0;
     bool fonts = true;
     std::string pressButton; // empty: press nothing
+    bool listWindows = false;
+    std::vector<std::pair<int, std::string>> untilChildTexts; // (child index, text) the report waits for
+    bool untilRect = false;
+    RECT rect = {}; // the window rect the report waits for, when untilRect
 };
 
 struct FontInfo {
@@ -210,6 +219,17 @@ bool parseArgs(int argc, char** argv, Options& opt)
             opt.pressButton = argv[++i];
         else if (a == "--no-fonts")
             opt.fonts = false;
+        else if (a == "--list-windows")
+            opt.listWindows = true;
+        else if (a == "--until-child-text" && i + 2 < argc) {
+            int index = std::atoi(argv[++i]);
+            opt.untilChildTexts.emplace_back(index, argv[++i]);
+        } else if (a == "--until-rect" && hasValue) {
+            if (std::sscanf(argv[++i], "%ld,%ld,%ld,%ld", &opt.rect.left, &opt.rect.top, &opt.rect.right,
+                            &opt.rect.bottom) != 4)
+                return false;
+            opt.untilRect = true;
+        }
         else
             return false;
     }
@@ -228,6 +248,81 @@ HWND findTarget(const Options& opt)
     }
 }
 
+struct SeenWindow {
+    DWORD pid = 0;
+    DWORD tid = 0;
+    std::string className;
+    std::string caption;
+    bool visible = false; // seen visible at least once
+    RECT rect = {};       // as last seen
+};
+std::vector<HWND> seenOrder;
+std::map<HWND, SeenWindow> seen;
+
+BOOL CALLBACK noteWindow(HWND hwnd, LPARAM)
+{
+    auto it = seen.find(hwnd);
+    if (it == seen.end()) {
+        seenOrder.push_back(hwnd);
+        it = seen.emplace(hwnd, SeenWindow()).first;
+        it->second.tid = GetWindowThreadProcessId(hwnd, &it->second.pid);
+        it->second.className = windowClass(hwnd);
+    }
+    SeenWindow& w = it->second;
+    w.caption = windowText(hwnd);
+    w.visible = w.visible || IsWindowVisible(hwnd);
+    GetWindowRect(hwnd, &w.rect);
+    return TRUE;
+}
+
+// Prints every top-level window seen while listing them every 20 ms for `seconds` (once when 0), in the order they
+// were first seen; "visible" is true for a window that was visible at any of the listings.
+int listWindows(double seconds)
+{
+    DWORD start = GetTickCount();
+    DWORD span = static_cast<DWORD>(seconds * 1000);
+    while (true) {
+        EnumWindows(noteWindow, 0);
+        if (GetTickCount() - start >= span)
+            break;
+        Sleep(20);
+    }
+    std::string out = "{\"windows\": [";
+    for (HWND hwnd : seenOrder) {
+        const SeenWindow& w = seen[hwnd];
+        out += out.back() == '[' ? "" : ", ";
+        out += "{\"hwnd\": " + std::to_string(reinterpret_cast<ULONG_PTR>(hwnd));
+        out += ", \"pid\": " + std::to_string(w.pid) + ", \"tid\": " + std::to_string(w.tid);
+        out += ", \"class\": " + jsonString(w.className);
+        out += ", \"caption\": " + jsonString(w.caption);
+        out += ", \"visible\": " + jsonBool(w.visible);
+        out += ", \"exists\": " + jsonBool(IsWindow(hwnd));
+        out += ", \"rect\": " + jsonRect(w.rect) + "}";
+    }
+    out += "]}\n";
+    std::fputs(out.c_str(), stdout);
+    return 0;
+}
+
+// Whether the window now has every child text and the rect the options wait for.
+bool untilMet(HWND target, const Options& opt)
+{
+    if (opt.untilRect) {
+        RECT r = {};
+        GetWindowRect(target, &r);
+        if (!EqualRect(&r, &opt.rect))
+            return false;
+    }
+    for (const auto& want : opt.untilChildTexts) {
+        HWND child = GetWindow(target, GW_CHILD);
+        for (int k = 0; child && k < want.first; ++k)
+            child = GetWindow(child, GW_HWNDNEXT);
+        if (!child || windowText(child) != want.second)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -235,9 +330,12 @@ int main(int argc, char** argv)
     Options opt;
     if (!parseArgs(argc, argv, opt)) {
         std::fprintf(stderr, "usage: probe.exe [--caption TEXT] [--class NAME] [--wait SECONDS] [--no-fonts] "
-                             "[--press-button TEXT]\n");
+                             "[--press-button TEXT] [--until-child-text INDEX TEXT]... [--until-rect L,T,R,B] | "
+                             "--list-windows [--wait SECONDS]\n");
         return 2;
     }
+    if (opt.listWindows)
+        return listWindows(opt.waitSeconds);
 
     RECT work = {};
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
@@ -253,6 +351,21 @@ int main(int argc, char** argv)
     if (!target) {
         std::printf("{\"found\": false, %s}\n", common.c_str());
         return 3;
+    }
+
+    // Waiting for a state: "waiting" on stderr says the polling has begun, so a caller may then change what is
+    // watched and take the reported wait as an upper bound of how long the window took to follow.
+    std::string until;
+    bool met = true;
+    if (opt.untilRect || !opt.untilChildTexts.empty()) {
+        std::fputs("waiting\n", stderr);
+        std::fflush(stderr);
+        DWORD start = GetTickCount();
+        DWORD span = static_cast<DWORD>(opt.waitSeconds * 1000);
+        while (!(met = untilMet(target, opt)) && GetTickCount() - start < span)
+            Sleep(10);
+        until = ", \"until\": {\"met\": " + jsonBool(met) + ", \"waited_ms\": " +
+                std::to_string(GetTickCount() - start) + "}";
     }
 
     DWORD pid = 0;
@@ -312,7 +425,7 @@ int main(int argc, char** argv)
         // BM_CLICK is posted so the probe never waits on a modal loop the click may start.
         out += ", \"pressed\": " + jsonBool(toPress && PostMessageA(toPress, BM_CLICK, 0, 0));
     }
-    out += "}\n";
+    out += until + "}\n";
     std::fputs(out.c_str(), stdout);
-    return 0;
+    return met ? 0 : 4;
 }

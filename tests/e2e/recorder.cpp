@@ -1,4 +1,5 @@
-// A launch target that appends its command line and current directory to a log, then exits.
+// A launch target that appends its command line and current directory to a log, then exits; with E2E_RECORD_WINDOW
+// set it first shows a window captioned with that value and stays until the window is closed, as an editor would.
 
 #include <windows.h>
 
@@ -43,9 +44,41 @@ bool appendLine(const char* path, const std::string& line)
     return ok && written == line.size();
 }
 
+LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// Shows a plain window with this caption, brings it to the front and runs until it is closed.
+void stayWithWindow(HINSTANCE instance, const char* caption)
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = windowProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = "E2ERecorderWindow";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, wc.lpszClassName, caption, WS_OVERLAPPEDWINDOW, 600, 300, 400, 300, nullptr,
+                                nullptr, instance, nullptr);
+    if (!hwnd)
+        return;
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    SetForegroundWindow(hwnd);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
 } // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     char logPath[MAX_PATH];
     DWORD n = GetEnvironmentVariableA("E2E_RECORD_LOG", logPath, sizeof logPath);
@@ -65,5 +98,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     appendJsonString(line, exe);
     line += ", \"pid\": " + std::to_string(GetCurrentProcessId()) + "}\r\n";
 
-    return appendLine(logPath, line) ? 0 : 2;
+    if (!appendLine(logPath, line))
+        return 2;
+    char caption[256];
+    n = GetEnvironmentVariableA("E2E_RECORD_WINDOW", caption, sizeof caption);
+    if (n > 0 && n < sizeof caption)
+        stayWithWindow(instance, caption);
+    return 0;
 }

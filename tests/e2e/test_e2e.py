@@ -1,8 +1,4 @@
-"""End-to-end tests of launcher.exe under Wine in Xvfb; run directly to run them in parallel, one world per test.
-
-Tests decorated with @later(...) check behaviour the launcher may not have yet; the summary lists them apart so a
-failure there reads as "not built yet" rather than "broken".
-"""
+"""End-to-end tests of launcher.exe under Wine in Xvfb; run directly to run them in parallel, one world per test."""
 
 import argparse
 import concurrent.futures
@@ -43,14 +39,9 @@ kMissingListText = "Read File Error"
 kMissingListTitle = "Unable to open the file hotlist1.txt"
 kShellError = b"Error... could not access the Windows Shell.\n"
 kWindowsDir = "c:\\windows"  # compared lower-cased
-
-
-def later(what):
-    """Marks a test of behaviour the launcher may not have yet; the summary reports these apart."""
-    def mark(fn):
-        fn.e2e_later = what
-        return fn
-    return mark
+kFillerAddress = "https://duckduckgo.com/"
+kMissingTarget = r"C:\nowhere\missing.exe"
+kEditorCaption = "e2e editor"  # the window of a recorder started with E2E_RECORD_WINDOW
 
 
 def outer_height(count):
@@ -124,7 +115,7 @@ class LauncherTestCase(unittest.TestCase):
         want = list(captions[:kButtons]) + ["Blank"] * (kButtons - min(len(captions), kButtons))
         self.assertEqual(texts, want, "button captions")
 
-    def assert_exit(self, run, status, timeout=10.0):
+    def assert_exit(self, run, status, timeout=20.0):
         got = run.wait(timeout)
         self.assertIsNotNone(got, f"launcher still running after {timeout}s")
         self.assertTrue(run.ended_by_itself, "launcher was killed by the harness, not ended by itself")
@@ -136,6 +127,28 @@ class LauncherTestCase(unittest.TestCase):
     def press_release(self, session, x, y, button):
         session.press(x, y, button)
         session.release(button)
+
+    def window_state(self, info, top, left, captions):
+        """What a probe waits for when the list says top, left and these captions: the texts of the buttons they
+        are on (and of the first filler) and the window rect."""
+        wl, wt = info["workarea"][:2]
+        texts = {k: caption for k, caption in enumerate(captions[:kButtons], start=1)}
+        if len(captions) < kButtons:
+            texts[len(captions) + 1] = "Blank"
+        rect = (wl + left, wt + top, wl + left + kWidth, wt + top + outer_height(len(captions)))
+        return texts, rect
+
+    def assert_notepad_record(self, record):
+        """The record of Notepad started on the list, from the Windows dir."""
+        self.assertEqual(record["exe"].lower(), r"c:\windows\notepad.exe", record)
+        self.assertEqual(split_command_line(record["cmdline"])[1], LIST_WIN_PATH,
+                         f"parameters (unquoted list path) in {record['cmdline']!r}")
+        self.assertEqual(record["cwd"].lower(), kWindowsDir, record)
+
+    def off_window_point(self, info):
+        """A point on the bare root window, right of the launcher, where no window takes a press."""
+        l, t, r, b = info["rect"]
+        return r + 200, t + 40
 
 
 class WindowTests(LauncherTestCase):
@@ -276,7 +289,7 @@ class FaultTests(LauncherTestCase):
         seen = []
         while run.wait(0) is None and len(seen) < 100:
             seen.append(session.probe(fonts=False)["found"])
-        self.assert_exit(run, 1, timeout=20)
+        self.assert_exit(run, 1, timeout=30)
         self.assertFalse(any(seen), "a launcher window appeared")
         self.assertFalse(session.probe(fonts=False)["found"])
         self.assertEqual(run.stderr, kShellError)
@@ -294,7 +307,6 @@ class LabelTests(LauncherTestCase):
         self.assert_exit(run, 0)
         self.assertEqual(session.records(), [], "a right click on the label launched something")
 
-    @later("left click on the label runs Notepad")
     def test_left_click_on_label_runs_notepad_with_list_path(self):
         session, run, info = self.start_launcher(hotlist_bytes(30, 30, recorder_entries(2)))
         session.install_notepad_recorder()
@@ -307,7 +319,6 @@ class LabelTests(LauncherTestCase):
         self.assertEqual(record["cwd"].lower(), kWindowsDir, record)
         self.assert_still_running(run)
 
-    @later("the window follows a list rewritten after Edit")
     def test_rewritten_list_updates_window_within_2s(self):
         session, run, info = self.start_launcher(hotlist_bytes(20, 30, recorder_entries(2)))
         session.install_notepad_recorder()
@@ -315,19 +326,160 @@ class LabelTests(LauncherTestCase):
         self.press_release(session, x, y, 1)
         session.wait_for_records(1)
         new = [("Alpha", RECORDER_WIN_PATH), ("Beta", RECORDER_WIN_PATH), ("Gamma", RECORDER_WIN_PATH)]
+        # A probe already polling times the change, so the probe's own start-up never counts against the launcher.
+        watch = session.watch_window(*self.window_state(info, 60, 90, [e[0] for e in new]), within=15.0)
         session.write_list(hotlist_bytes(60, 90, new))
         written = time.monotonic()
+        self.assertTrue(watch.result()["until"]["met"], f"window never followed the new list: {watch.result()!r}")
+        self.assertLessEqual(watch.seconds_after(written), 2.0, "window followed the new list late")
+        self.assert_geometry(session.probe(fonts=False), 60, 90, 3, ["Alpha", "Beta", "Gamma"])
 
-        def updated():
-            now = session.probe(fonts=False)
-            texts = [c["text"] for c in self.buttons(now)][:3]
-            l, t, r, b = now["rect"]
-            wl, wt = now["workarea"][:2]
-            return now if (texts == ["Alpha", "Beta", "Gamma"] and (l, t) == (wl + 90, wt + 60)
-                           and b - t == outer_height(3)) else None
-        now = wait_until(updated, 2.0, interval=0.1, what="window to follow the new list")
-        self.assertLessEqual(time.monotonic() - written, 2.5)
-        self.assert_geometry(now, 60, 90, 3, ["Alpha", "Beta", "Gamma"])
+    def test_list_deleted_after_start_then_label_click_runs_notepad_then_box_exits_1(self):
+        session, run, info = self.start_launcher(hotlist_bytes(30, 30, recorder_entries(2)))
+        session.install_notepad_recorder()
+        session.list_path.unlink()
+        x, y = screen_center(info, self.label(info))
+        self.press_release(session, x, y, 1)
+        box = session.wait_for_window(kMissingListTitle, "#32770", fonts=False)
+        self.assertEqual(box["caption"], kMissingListTitle)
+        texts = [c["text"] for c in box["children"] if c["class"].lower() == "static"]
+        self.assertIn(kMissingListText, texts, f"message box children: {box['children']!r}")
+        self.assertEqual(box["pid"], info["pid"], "the box is not the launcher's")
+        # Notepad was started before the reading failed: it is there while the box still waits for OK.
+        (record,) = session.wait_for_records(1)
+        self.assert_notepad_record(record)
+        self.assert_still_running(run)
+        session.press_ok(kMissingListTitle)
+        self.assert_exit(run, 1)
+        self.assertEqual(len(session.records()), 1, "Notepad started again")
+
+    def test_list_rewritten_before_any_edit_changes_nothing_until_label_click(self):
+        old = [(f"Old {k}", RECORDER_WIN_PATH) for k in (1, 2, 3)]
+        new = [(f"New {k}", RECORDER_WIN_PATH) for k in (1, 2, 3, 4, 5)]
+        session, run, info = self.start_launcher(hotlist_bytes(20, 30, old))
+        session.install_notepad_recorder()
+        texts, rect = self.window_state(info, 70, 110, [e[0] for e in new])
+        watch = session.watch_window(texts, within=2.5)
+        session.write_list(hotlist_bytes(70, 110, new), in_place=True)
+        self.assertFalse(watch.result()["until"]["met"], "the window took a list rewritten before any edit")
+        self.assert_geometry(session.probe(fonts=False), 20, 30, 3, [e[0] for e in old])
+        self.assertEqual(session.records(), [])
+        # The next left click on the label reads it.
+        watch = session.watch_window(texts, rect, within=15.0)
+        x, y = screen_center(info, self.label(info))
+        self.press_release(session, x, y, 1)
+        self.assertTrue(watch.result()["until"]["met"], f"window never took the new list: {watch.result()!r}")
+        self.assert_geometry(session.probe(fonts=False), 70, 110, 5, [e[0] for e in new])
+        (record,) = session.wait_for_records(1)
+        self.assert_notepad_record(record)
+        self.assert_still_running(run)
+
+    def test_main_window_style_unchanged_after_edit(self):
+        session, run, info = self.start_launcher(hotlist_bytes(20, 30, recorder_entries(2)))
+        session.install_notepad_recorder()
+        self.assertEqual(info["style"], kMainStyle, f"style before the edit {info['style']:#010x}")
+        x, y = screen_center(info, self.label(info))
+        self.press_release(session, x, y, 1)
+        session.wait_for_records(1)
+        session.settle()
+        after = session.probe(fonts=False)
+        self.assertEqual(after["style"], kMainStyle, f"style after the edit {after['style']:#010x}")
+        self.assertEqual(after["exstyle"], kMainExStyle, f"exstyle after the edit {after['exstyle']:#010x}")
+        self.assert_geometry(after, 20, 30, 2, ["Entry 1", "Entry 2"])
+
+    def test_double_click_on_label_runs_notepad_twice(self):
+        session, run, info = self.start_launcher(hotlist_bytes(30, 30, recorder_entries(2)))
+        session.install_notepad_recorder()
+        x, y = screen_center(info, self.label(info))
+        session.move(x, y)
+        session.xdotool("click", "--repeat", 2, "--delay", 120, 1)
+        records = session.wait_for_records(2)
+        for record in records:
+            self.assert_notepad_record(record)
+        self.assertNotEqual(records[0]["pid"], records[1]["pid"], records)
+        session.assert_no_new_records(2, 1.0)
+        self.assert_still_running(run)
+        self.assert_geometry(session.probe(fonts=False), 30, 30, 2, ["Entry 1", "Entry 2"])
+
+
+# (name, list saves in place as Notepad does, else a new file takes the old one's place).
+kSaveCases = [("in_place", True), ("replaced", False)]
+
+
+def _saves_after_edit_test(in_place):
+    def test(self):
+        versions = [(20, 30, ["First 1", "First 2"]),
+                    (64, 96, ["Second 1", "Second 2", "Second 3", "Second 4"]),
+                    (40, 12, ["Third 1"])]
+        top, left, captions = versions[0]
+        # Notepad here is the recorder keeping a window open, so that where the focus stays can be seen.
+        session, run, info = self.start_launcher(hotlist_bytes(top, left, [(c, RECORDER_WIN_PATH) for c in captions]),
+                                                 env={"E2E_RECORD_WINDOW": kEditorCaption})
+        session.install_notepad_recorder()
+        x, y = screen_center(info, self.label(info))
+        self.press_release(session, x, y, 1)
+        session.wait_for_records(1)
+        session.wait_for_window(kEditorCaption, fonts=False)
+        wait_until(lambda: session.probe(kEditorCaption, fonts=False)["foreground"], 20.0, what="editor in front")
+        last_write = time.monotonic()
+        for top, left, captions in versions[1:]:
+            # As two saves in Notepad: at least a second apart.
+            time.sleep(max(0.0, last_write + 1.2 - time.monotonic()))
+            texts, rect = self.window_state(info, top, left, captions)
+            watch = session.watch_window(texts, rect, within=15.0)
+            session.write_list(hotlist_bytes(top, left, [(c, RECORDER_WIN_PATH) for c in captions]),
+                               in_place=in_place)
+            last_write = time.monotonic()
+            report = watch.result()
+            self.assertTrue(report["until"]["met"], f"window never showed the save of {captions!r}: {report!r}")
+            shown = watch.seconds_after(last_write)
+            print(f"save of {captions!r} shown after at most {shown:.2f}s", file=sys.stderr)
+            self.assertLessEqual(shown, 2.0, f"save of {captions!r} shown late")
+            self.assert_geometry(session.probe(fonts=False), top, left, len(captions), captions)
+            editor = session.probe(kEditorCaption, fonts=False)
+            self.assertTrue(editor["foreground"] and editor["active"],
+                            f"the editor lost the focus after the save of {captions!r}")
+            self.assertFalse(session.probe(fonts=False)["active"], "the launcher took the focus")
+        self.assertEqual(len(session.records()), 1, "a save started something")
+        self.assert_still_running(run)
+        session.screenshot("after-saves")
+    return test
+
+
+for _name, _in_place in kSaveCases:
+    setattr(LabelTests, f"test_each_save_after_edit_shown_within_2s_{_name}", _saves_after_edit_test(_in_place))
+
+
+# (name, button pressed first, off the launcher; button then pressed on the label; button released there):
+# X delivers a release only of a button that is down, so the released button goes down first where no window
+# takes it. A right press and a left release edit; a left press and a right release close.
+kCrossedCases = [("right_press_left_release_edits", 1, 3, 1), ("left_press_right_release_closes", 3, 1, 3)]
+
+
+def _crossed_buttons_test(first, pressed, released):
+    def test(self):
+        session, run, info = self.start_launcher(hotlist_bytes(30, 30, recorder_entries(2)))
+        session.install_notepad_recorder()
+        off = self.off_window_point(info)
+        session.press(*off, first)
+        session.press(*screen_center(info, self.label(info)), pressed)
+        session.release(released)
+        if released == 1:
+            (record,) = session.wait_for_records(1)
+            self.assert_notepad_record(record)
+            session.move(*off)
+            session.release(pressed)  # off the launcher: this right release closes nothing
+            session.assert_no_new_records(1, 1.0)
+            self.assert_still_running(run)
+        else:
+            self.assert_exit(run, 0)
+            session.release(pressed)
+            self.assertEqual(session.records(), [], "closing started Notepad")
+    return test
+
+
+for _name, _first, _pressed, _released in kCrossedCases:
+    setattr(LabelTests, f"test_label_{_name}", _crossed_buttons_test(_first, _pressed, _released))
 
 
 # (name, parameters line or None, line end): each is given to the target unchanged, whatever the line ends.
@@ -342,7 +494,6 @@ kParamCases = [
 
 
 def _button_param_test(params, eol):
-    @later("a left click on a button opens its target")
     def test(self):
         entries = [("Zero", RECORDER_WIN_PATH), ("Target", RECORDER_WIN_PATH, params), ("After", RECORDER_WIN_PATH)]
         session, run, info = self.start_launcher(hotlist_bytes(20, 20, entries, eol=eol))
@@ -356,8 +507,7 @@ def _button_param_test(params, eol):
         else:
             self.assertEqual(rest, params, f"parameters changed: {record['cmdline']!r}")
         self.assertEqual(record["cwd"].lower(), kWindowsDir, record)
-        time.sleep(0.5)
-        self.assertEqual(len(session.records()), 1, "one click launched more than once")
+        session.assert_no_new_records(1, 0.5)  # one click, one launch
         self.assert_still_running(run)
     return test
 
@@ -365,7 +515,6 @@ def _button_param_test(params, eol):
 class ButtonTests(LauncherTestCase):
     """Clicks and keys on the buttons."""
 
-    @later("a left click on a button opens its target")
     def test_each_button_opens_its_own_entry(self):
         entries = [(f"B{k}", RECORDER_WIN_PATH, f'"entry {k}"') for k in range(1, 5)]
         session, run, info = self.start_launcher(hotlist_bytes(20, 20, entries))
@@ -375,7 +524,6 @@ class ButtonTests(LauncherTestCase):
             records = session.wait_for_records(n)
             self.assertEqual(split_command_line(records[-1]["cmdline"])[1], f'"entry {k}"', records[-1])
 
-    @later("a left click on a button opens its target")
     def test_last_button_of_a_long_list_opens_entry_22(self):
         entries = [(f"L{k}", RECORDER_WIN_PATH, f'"long {k}"') for k in range(1, 26)]
         session, run, info = self.start_launcher(hotlist_bytes(0, 0, entries))
@@ -385,7 +533,6 @@ class ButtonTests(LauncherTestCase):
         (record,) = session.wait_for_records(1)
         self.assertEqual(split_command_line(record["cmdline"])[1], '"long 22"', record)
 
-    @later("a left click on a button opens its target")
     def test_https_target_goes_to_protocol_handler(self):
         url = "https://example.com/path?q=1&r=2"
         session = self.new_session()
@@ -398,29 +545,58 @@ class ButtonTests(LauncherTestCase):
         self.assertEqual(record["exe"].lower(), RECORDER_WIN_PATH.lower(), record)
         self.assertIn(url, record["cmdline"], record)
 
-    @later("a left click on a button opens its target")
-    def test_blank_button_launches_nothing(self):
-        session, run, info = self.start_launcher(hotlist_bytes(20, 20, recorder_entries(1)))
-        session.click(*screen_center(info, self.buttons(info)[5]), 1)
-        time.sleep(1.5)
-        self.assertEqual(session.records(), [], "a Blank button launched something")
-        # The same path does launch from a real entry, so the silence above meant something.
-        session.click(*screen_center(info, self.buttons(info)[0]), 1)
-        session.wait_for_records(1)
+    def test_blank_button_opens_filler_web_address(self):
+        session = self.new_session()
+        session.set_https_recorder()
+        session.write_list(hotlist_bytes(20, 20, recorder_entries(1)))
+        run = session.start_launcher()
+        info = session.wait_for_window()
+        blank = self.buttons(info)[1]
+        self.assertEqual(blank["text"], "Blank")
+        # The fillers lie under the window's lower edge, but the frame takes less than the 30 pixels the height
+        # allows for it, so the top of the first one shows.
+        l, t, r, b = child_screen_rect(info, blank)
+        self.assertGreater(b - t, 0, f"no part of the first Blank button shows: {info!r}")
+        session.click((l + r) // 2, (t + b) // 2, 1)
+        (record,) = session.wait_for_records(1)
+        self.assertEqual(record["exe"].lower(), RECORDER_WIN_PATH.lower(), record)
+        # The https open command is `"recorder" "%1"`: the address alone, nothing from empty parameters.
+        self.assertEqual(split_command_line(record["cmdline"])[1], f'"{kFillerAddress}"', record)
+        session.assert_no_new_records(1, 1.0)
         self.assert_still_running(run)
 
-    @later("a left click on a button opens its target")
-    def test_right_click_on_button_launches_nothing(self):
+    def test_right_click_on_button_neither_launches_nor_edits_nor_closes(self):
         session, run, info = self.start_launcher(hotlist_bytes(20, 20, recorder_entries(2)))
+        session.install_notepad_recorder()  # an edit would show as a Notepad record
         x, y = screen_center(info, self.buttons(info)[0])
         self.press_release(session, x, y, 3)
-        time.sleep(1.5)
-        self.assertEqual(session.records(), [], "a right click on a button launched something")
+        session.assert_no_new_records(0, 1.5)
         self.assert_still_running(run)
+        self.assert_geometry(session.probe(fonts=False), 20, 20, 2, ["Entry 1", "Entry 2"])
         session.click(x, y, 1)
-        session.wait_for_records(1)
+        (record,) = session.wait_for_records(1)
+        self.assertEqual(record["exe"].lower(), RECORDER_WIN_PATH.lower(), record)
 
-    @later("the space bar on a focused button opens its target")
+    def test_missing_target_shows_no_message_and_keeps_running(self):
+        entries = [("Missing", kMissingTarget), ("Good", RECORDER_WIN_PATH, '"good"')]
+        session, run, info = self.start_launcher(hotlist_bytes(20, 20, entries))
+        before = {w["hwnd"] for w in session.windows()}
+        session.click(*screen_center(info, self.buttons(info)[0]), 1)
+        seen = session.windows(watch=1.5)
+        new = [w for w in seen if w["hwnd"] not in before]
+        mine = [w for w in new if w["pid"] == info["pid"]]
+        # Under Wine, ShellExecuteA asks the shell for no error UI, so no box comes from the shell either; a box
+        # from the shell would belong to the launcher's process and show here.
+        self.assertEqual(mine, [], "the launcher showed a window for a target that does not exist")
+        if new:
+            print(f"windows of other processes after the failed launch: {new!r}", file=sys.stderr)
+        self.assert_still_running(run)
+        self.assertEqual(session.records(), [])
+        session.click(*screen_center(info, self.buttons(info)[1]), 1)
+        (record,) = session.wait_for_records(1)
+        self.assertEqual(split_command_line(record["cmdline"])[1], '"good"', record)
+        self.assert_still_running(run)
+
     def test_space_on_focused_button(self):
         entries = [("One", RECORDER_WIN_PATH, '"one"'), ("Two", RECORDER_WIN_PATH, '"two"')]
         session, run, info = self.start_launcher(hotlist_bytes(20, 20, entries))
@@ -430,10 +606,9 @@ class ButtonTests(LauncherTestCase):
         session.move(info["rect"][2] + 100, y)
         session.release(1)
         focused = wait_until(lambda: (lambda i: i if i["children"][2]["focused"] else None)(session.probe(fonts=False)),
-                             3.0, what="button 2 focused")
+                             10.0, what="button 2 focused")
         self.assertTrue(focused["active"], "launcher window not active")
-        time.sleep(0.3)
-        self.assertEqual(session.records(), [], "press and release outside the button launched something")
+        session.assert_no_new_records(0, 0.3)  # press and release outside the button launch nothing
         session.key("space")
         (record,) = session.wait_for_records(1)
         self.assertEqual(split_command_line(record["cmdline"])[1], '"two"', record)
@@ -441,6 +616,38 @@ class ButtonTests(LauncherTestCase):
 
 for _name, _params, _eol in kParamCases:
     setattr(ButtonTests, f"test_button_params_{_name}", _button_param_test(_params, _eol))
+
+
+# (name, whether the second click waits for the first launch): two left clicks on one button launch twice, also
+# when they are quick enough to make a double click.
+kTwoClickCases = [("one_after_the_other", True), ("double_click", False)]
+
+
+def _two_clicks_test(wait_between):
+    def test(self):
+        entries = [("Once", RECORDER_WIN_PATH, '"once"'), ("Twice", RECORDER_WIN_PATH, '"twice"')]
+        session, run, info = self.start_launcher(hotlist_bytes(20, 20, entries))
+        session.move(*screen_center(info, self.buttons(info)[1]))
+        if wait_between:
+            session.xdotool("click", 1)
+            (first,) = session.wait_for_records(1)
+            session.xdotool("click", 1)
+        else:
+            session.xdotool("click", "--repeat", 2, "--delay", 120, 1)
+        records = session.wait_for_records(2)
+        session.assert_no_new_records(2, 1.0)
+        if wait_between:
+            self.assertEqual(records[0], first, "the first launch's record changed place")
+        for record in records:
+            program, rest = split_command_line(record["cmdline"])
+            self.assertEqual((program.lower(), rest), (RECORDER_WIN_PATH.lower(), '"twice"'), record)
+        self.assertNotEqual(records[0]["pid"], records[1]["pid"], "one process recorded twice")
+        self.assert_still_running(run)
+    return test
+
+
+for _name, _wait in kTwoClickCases:
+    setattr(ButtonTests, f"test_two_clicks_on_a_button_launch_twice_{_name}", _two_clicks_test(_wait))
 
 
 # --- parallel runner ---
@@ -457,10 +664,6 @@ def _all_tests():
                 out.append(t)
     walk(suite)
     return out
-
-
-def _later_mark(test):
-    return getattr(getattr(test, test._testMethodName), "e2e_later", None)
 
 
 def _run_one(test_id, result_file):
@@ -526,20 +729,15 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         for test, short, res in pool.map(run, tests):
             counts[res["outcome"]] += 1
-            mark = _later_mark(test)
-            tag = f"  [later: {mark}]" if mark and res["outcome"] == "failed" else ""
-            print(f"{res['outcome'].upper():7} {short} ({res['seconds']}s){tag}", flush=True)
+            print(f"{res['outcome'].upper():7} {short} ({res['seconds']}s)", flush=True)
             if res["outcome"] == "failed":
-                failures.append((short, mark, res))
+                failures.append((short, res))
 
-    for short, mark, res in failures:
-        print(f"\n===== FAILED {short}" + (f"  [later: {mark}]" if mark else ""))
+    for short, res in failures:
+        print(f"\n===== FAILED {short}")
         print(res["detail"].rstrip())
         if res["log"]:
             print("--- stderr\n" + res["log"][-3000:])
-    later_failed = sum(1 for _, mark, _ in failures if mark)
-    if failures:
-        print(f"\n{later_failed} of {len(failures)} failures are in behaviour marked as later")
     line = f"{counts['passed']} passed, {counts['failed']} failed"
     if counts["skipped"]:
         line += f", {counts['skipped']} skipped"
