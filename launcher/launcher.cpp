@@ -29,8 +29,8 @@ constexpr toolkit::Colour kWhite = toolkit::rgb(255, 255, 255);
 constexpr toolkit::Colour kBrown = toolkit::rgb(176, 112, 0);
 const std::string kEndMark = "^\n";
 
-// The list's last-write time at the start of the latest reading after an edit.
-std::optional<runtime::WriteTime> editedListTime;
+// How the list looked at the start of the latest reading after an edit.
+std::optional<runtime::FileStamp> editedListStamp;
 
 void applyHotlistToWindow();
 void onListFolderChanged();
@@ -257,7 +257,7 @@ namespace {
 
 // Reads the list afresh, replacing the entries, and gives the window the captions, place and height it says.
 void rereadHotlist() {
-    editedListTime = rt->file_write_time(listPath);
+    editedListStamp = rt->file_stamp(listPath);
     hotlistEntries.clear();
     readHotlist();
     applyHotlistToWindow();
@@ -270,9 +270,9 @@ void applyHotlistToWindow() {
 
 // Notepad saves long after the reading of the edit sequence: each save is read as soon as it is written.
 void onListFolderChanged() {
-    const std::optional<runtime::WriteTime> written = rt->file_write_time(listPath);
+    const std::optional<runtime::FileStamp> stamp = rt->file_stamp(listPath);
     // A list that is missing for a moment (an editor that replaces the file) is read when it is back.
-    if (!written || written == editedListTime) return;
+    if (!stamp || stamp == editedListStamp) return;
     rereadHotlist();
     gui->redrawControl(mainWindow);
 }

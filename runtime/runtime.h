@@ -23,8 +23,13 @@ constexpr FileNumber kStandardError = 2;
 // Argument and result types of a linked function; both are passed as 32-bit values on Windows.
 enum class CType { Int32, Pointer };
 
-// A file's last-write time as a number that grows with each write; what the unit is depends on the platform.
-using WriteTime = std::int64_t;
+// What a file looks like from outside: its last-write time (the unit depends on the platform) and its size. Both
+// are compared, since a save that empties the file and then writes it can fall within one tick of the clock.
+struct FileStamp {
+    std::int64_t writeTime = 0;
+    std::uint64_t size = 0;
+    bool operator==(const FileStamp&) const = default;
+};
 
 class Runtime {
 public:
@@ -46,7 +51,7 @@ public:
     virtual std::optional<std::string> read_line(FileNumber file) = 0;
     virtual void close_file(FileNumber file) = 0;
     // Nothing when the file cannot be looked at.
-    virtual std::optional<WriteTime> file_write_time(const std::string& path) = 0;
+    virtual std::optional<FileStamp> file_stamp(const std::string& path) = 0;
 
     virtual void write_text(FileNumber file, const std::string& text) = 0;
     // MessageBoxA owned by the thread's active window; gives the button pressed.

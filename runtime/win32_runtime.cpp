@@ -35,7 +35,7 @@ public:
     FileNumber open(const std::string& path, const std::string& mode) override;
     std::optional<std::string> read_line(FileNumber file) override;
     void close_file(FileNumber file) override;
-    std::optional<WriteTime> file_write_time(const std::string& path) override;
+    std::optional<FileStamp> file_stamp(const std::string& path) override;
     void write_text(FileNumber file, const std::string& text) override;
     int show_message_box(const std::string& message, const std::string& title, int style) override;
 
@@ -130,11 +130,13 @@ void Win32Runtime::close_file(FileNumber file) {
     if (file >= 3 && static_cast<std::size_t>(file - 3) < files_.size()) files_[file - 3].reset();
 }
 
-std::optional<WriteTime> Win32Runtime::file_write_time(const std::string& path) {
+std::optional<FileStamp> Win32Runtime::file_stamp(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
-    return static_cast<WriteTime>(static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 |
-                                  data.ftLastWriteTime.dwLowDateTime);
+    const auto joined = [](DWORD high, DWORD low) { return static_cast<std::uint64_t>(high) << 32 | low; };
+    return FileStamp{static_cast<std::int64_t>(joined(data.ftLastWriteTime.dwHighDateTime,
+                                                      data.ftLastWriteTime.dwLowDateTime)),
+                     joined(data.nFileSizeHigh, data.nFileSizeLow)};
 }
 
 HANDLE Win32Runtime::standardStream(FileNumber file) {

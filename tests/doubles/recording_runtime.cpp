@@ -126,13 +126,15 @@ void RecordingRuntime::close_file(runtime::FileNumber file) {
 
 int RecordingRuntime::openFiles() const { return static_cast<int>(open_.size()); }
 
-std::optional<runtime::WriteTime> RecordingRuntime::file_write_time(const std::string& path) {
+std::optional<runtime::FileStamp> RecordingRuntime::file_stamp(const std::string& path) {
     const auto mapped = files_.find(path);
     if (mapped == files_.end()) return std::nullopt;
     std::error_code error;
     const auto time = std::filesystem::last_write_time(mapped->second, error);
     if (error) return std::nullopt;
-    return static_cast<runtime::WriteTime>(time.time_since_epoch().count());
+    const auto size = std::filesystem::file_size(mapped->second, error);
+    if (error) return std::nullopt;
+    return runtime::FileStamp{static_cast<std::int64_t>(time.time_since_epoch().count()), size};
 }
 
 void RecordingRuntime::write_text(runtime::FileNumber file, const std::string& message) {

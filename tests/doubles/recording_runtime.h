@@ -49,7 +49,7 @@ public:
     runtime::FileNumber open(const std::string& path, const std::string& mode) override;
     std::optional<std::string> read_line(runtime::FileNumber file) override;
     void close_file(runtime::FileNumber file) override;
-    std::optional<runtime::WriteTime> file_write_time(const std::string& path) override;
+    std::optional<runtime::FileStamp> file_stamp(const std::string& path) override;
     void write_text(runtime::FileNumber file, const std::string& text) override;
     int show_message_box(const std::string& message, const std::string& title, int style) override;
     runtime::Address allocate_block(std::size_t size) override;

@@ -192,6 +192,26 @@ TEST_F(LauncherTest, EachSaveAfterAnEditIsReadWithoutAClick) {
               0);
 }
 
+TEST_F(LauncherTest, ASaveWithinOneClockTickIsReadByItsSize) {
+    writeList(entries(2));
+    ASSERT_EQ(run([&](doubles::RecordingToolkit& gui) {
+                  gui.mouse(launcher::A1, WM_LBUTTONDOWN);
+                  gui.mouse(launcher::A1, WM_LBUTTONUP);
+                  // An editor empties the file and the reading catches it empty...
+                  const auto tick = std::filesystem::last_write_time(listFile());
+                  writeList("");
+                  std::filesystem::last_write_time(listFile(), tick + std::chrono::seconds(3));
+                  gui.folderChanged();
+                  EXPECT_EQ(gui.control(button(1)).caption, "Blank");
+                  // ...then writes it within the same tick of the clock.
+                  writeList(entries(3, "Whole"));
+                  std::filesystem::last_write_time(listFile(), tick + std::chrono::seconds(3));
+                  gui.folderChanged();
+                  EXPECT_EQ(gui.control(button(3)).caption, "Whole 3");
+              }),
+              0);
+}
+
 TEST_F(LauncherTest, AListDeletedAfterStartUpEndsTheEditWithTheBox) {
     writeList(entries(2));
     EXPECT_EQ(run([&](doubles::RecordingToolkit& gui) {
