@@ -15,6 +15,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+
+#include "json.h"
 #include <vector>
 
 namespace {
@@ -50,26 +52,6 @@ struct FontEntry {
 };
 std::map<ULONG_PTR, FontEntry> hookFonts;
 bool hookReplied = false;
-
-// Minimal JSON writer: the output is consumed by the Python harness only.
-std::string jsonString(const std::string& s)
-{
-    static const char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 std::string jsonRect(const RECT& r)
 {

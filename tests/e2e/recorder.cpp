@@ -5,31 +5,12 @@
 
 #include <string>
 
+#include "json.h"
+
 namespace {
 
 // Where the log goes when E2E_RECORD_LOG is not set.
 const char kDefaultLog[] = "C:\\e2e-record.log";
-
-// Appends s to out as a JSON string literal; bytes above 0x7F are kept as \u00XX so the line stays ASCII.
-void appendJsonString(std::string& out, const char* s)
-{
-    static const char kHex[] = "0123456789abcdef";
-    out += '"';
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; ++p) {
-        unsigned char c = *p;
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += '"';
-}
 
 // Writes the whole line with one WriteFile on an append handle, so lines from concurrent runs never interleave.
 bool appendLine(const char* path, const std::string& line)
@@ -91,11 +72,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     GetModuleFileNameA(nullptr, exe, sizeof exe);
 
     std::string line = "{\"cmdline\": ";
-    appendJsonString(line, GetCommandLineA());
+    line += jsonString(GetCommandLineA());
     line += ", \"cwd\": ";
-    appendJsonString(line, cwd);
+    line += jsonString(cwd);
     line += ", \"exe\": ";
-    appendJsonString(line, exe);
+    line += jsonString(exe);
     line += ", \"pid\": " + std::to_string(GetCurrentProcessId()) + "}\r\n";
 
     if (!appendLine(logPath, line))
