@@ -19,6 +19,8 @@
 #include <cstring>
 #include <string>
 
+#include "json.h"
+
 namespace {
 
 struct Options {
@@ -36,25 +38,6 @@ double elapsedMs()
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return 1000.0 * static_cast<double>(now.QuadPart - origin.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-
-std::string jsonString(const std::string& s)
-{
-    static const char kHex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
 }
 
 bool parse(int argc, char** argv, Options& options)
