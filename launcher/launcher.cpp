@@ -31,9 +31,6 @@ const std::string kEndMark = "^\n";
 
 // How the list looked at the start of the latest reading after an edit.
 std::optional<runtime::FileStamp> editedListStamp;
-
-void applyHotlistToWindow();
-void onListFolderChanged();
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -255,17 +252,18 @@ const std::array<toolkit::Handler, kButtons + 1> buttonHandlers = {
 
 namespace {
 
-// Reads the list afresh, replacing the entries, and gives the window the captions, place and height it says.
+// The captions, place and height of the latest reading, as a new start would show them.
+void applyHotlistToWindow() {
+    for (int k = 1; k <= kButtons; ++k) gui->setControlText(B[k], place(3 * k - 2));
+    gui->moveControl(mainWindow, winLeft, winTop, kWidth, winHeight);
+}
+
+// Reads the list afresh, replacing the entries, and gives the window what it says.
 void rereadHotlist() {
     editedListStamp = rt->file_stamp(listPath);
     hotlistEntries.clear();
     readHotlist();
     applyHotlistToWindow();
-}
-
-void applyHotlistToWindow() {
-    for (int k = 1; k <= kButtons; ++k) gui->setControlText(B[k], place(3 * k - 2));
-    gui->moveControl(mainWindow, winLeft, winTop, kWidth, winHeight);
 }
 
 // Notepad saves long after the reading of the edit sequence: each save is read as soon as it is written.
