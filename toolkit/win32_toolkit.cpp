@@ -61,7 +61,7 @@ private:
     ControlId idOf(HWND hwnd) const;
     void raise(ControlId id, Event kind, const EventParams& params);
     void raiseMouse(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    std::optional<LRESULT> colourControl(HWND child, HDC dc);
+    LRESULT colourControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void forget(HWND hwnd);
 
     static Win32Toolkit* instance_;  // the one toolkit of the process, for the window procedures
@@ -199,11 +199,16 @@ void Win32Toolkit::raiseMouse(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
           {static_cast<int>(message), point.x, point.y, static_cast<int>(GET_KEYSTATE_WPARAM(wParam)), wheel});
 }
 
-std::optional<LRESULT> Win32Toolkit::colourControl(HWND child, HDC dc) {
-    Control* control = find(idOf(child));
-    if (control == nullptr || (!control->textColour && !control->background)) return std::nullopt;
+LRESULT Win32Toolkit::colourControl(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const HDC dc = reinterpret_cast<HDC>(wParam);
+    const Control* control = find(idOf(reinterpret_cast<HWND>(lParam)));
+    // A control without a background of its own keeps the default brush and colours, but for its text colour.
+    if (control == nullptr || !control->background) {
+        const LRESULT brush = DefWindowProcA(window, message, wParam, lParam);
+        if (control != nullptr && control->textColour) SetTextColor(dc, *control->textColour);
+        return brush;
+    }
     if (control->textColour) SetTextColor(dc, *control->textColour);
-    if (!control->background) return std::nullopt;
     SetBkColor(dc, *control->backgroundColour);
     return reinterpret_cast<LRESULT>(control->background.get());
 }
@@ -231,18 +236,8 @@ LRESULT CALLBACK Win32Toolkit::windowProc(HWND hwnd, UINT message, WPARAM wParam
         }
         break;
     case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: {
-        const HDC dc = reinterpret_cast<HDC>(wParam);
-        const HWND child = reinterpret_cast<HWND>(lParam);
-        const Control* control = self->find(self->idOf(child));
-        if (control != nullptr && control->textColour && !control->background) {
-            const LRESULT brush = DefWindowProcA(hwnd, message, wParam, lParam);
-            SetTextColor(dc, *control->textColour);
-            return brush;
-        }
-        if (const std::optional<LRESULT> brush = self->colourControl(child, dc)) return *brush;
-        break;
-    }
+    case WM_CTLCOLORBTN:
+        return self->colourControl(hwnd, message, wParam, lParam);
     case WM_DESTROY:
         if (self->idOf(hwnd) == self->mainWindow_ && self->mainWindow_ != 0) PostQuitMessage(0);
         break;
