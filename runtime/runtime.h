@@ -69,6 +69,12 @@ public:
     virtual void free(Address block);
     // Blocks handed out and not yet given back.
     std::size_t blocksInUse() const { return blocks_.size(); }
+    // The size of a block handed out and not yet given back; nothing for any other address.
+    std::optional<std::size_t> blockSize(Address address) const {
+        const auto found = blocks_.find(address);
+        if (found == blocks_.end()) return std::nullopt;
+        return found->second;
+    }
 
 protected:
     // Ends the process; never returns (a test double throws instead).

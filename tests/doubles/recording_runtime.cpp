@@ -60,7 +60,7 @@ std::string RecordingRuntime::text(std::uintptr_t address, bool& isNull, bool& l
         live = false;
         return {};
     }
-    if (live_.count(address) == 0) live = false;
+    if (!blockSize(address)) live = false;
     return reinterpret_cast<const char*>(address);
 }
 
@@ -75,8 +75,8 @@ std::int32_t RecordingRuntime::c_func(runtime::RoutineNumber routine, const std:
         const Address buffer = arguments[0];
         const std::size_t size = arguments[1];
         directoryBufferSizes.push_back(size);
-        const auto block = live_.find(buffer);
-        if (block == live_.end() || block->second < size)
+        const std::optional<std::size_t> block = blockSize(buffer);
+        if (!block || *block < size)
             throw std::logic_error("GetWindowsDirectoryA given memory that is not a live block of that size");
         if (windowsDirectoryFails) return 0;
         const std::size_t length = windowsDirectory.size();
@@ -164,21 +164,18 @@ Address RecordingRuntime::allocate_block(std::size_t size) {
     const Address block = Runtime::allocate_block(size);
     // Fill it, so that a reader of bytes nobody wrote sees rubbish rather than a lucky zero.
     if (block != 0) std::memset(reinterpret_cast<void*>(block), 'Z', size);
-    if (block != 0) live_[block] = size;
     return block;
 }
 
 Address RecordingRuntime::new_c_string(const std::string& textToCopy) {
     note("new_c_string " + textToCopy);
     if (allocationFails()) return 0;
-    const Address copy = Runtime::new_c_string(textToCopy);
-    if (copy != 0) live_[copy] = textToCopy.size() + 1;
-    return copy;
+    return Runtime::new_c_string(textToCopy);
 }
 
 void RecordingRuntime::free(Address block) {
     note("free");
-    if (live_.erase(block) == 0) throw std::logic_error("free of a block that is not handed out");
+    if (!blockSize(block)) throw std::logic_error("free of a block that is not handed out");
     Runtime::free(block);
 }
 

@@ -91,7 +91,6 @@ private:
     std::vector<std::string> routines_;  // index = routine number: the function's name
     std::map<std::string, std::filesystem::path> files_;
     std::map<runtime::FileNumber, std::unique_ptr<runtime::LineReader>> open_;
-    std::map<runtime::Address, std::size_t> live_;  // blocks handed out, with their sizes
     runtime::FileNumber nextFile_ = 3;
 };
 
